@@ -57,8 +57,13 @@ TNamedLock::~TNamedLock() { Release(); }
 bool TNamedLock::TryTake() {
   if (fd_ >= 0) return true;
   auto path = LockFilePath(name_, folder_);
+  // A folder that cannot be made (a read-only install root) is the cause to
+  // tell, not the lock file then missing in it.
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
+  const std::filesystem::path folder = path.parent_path();
+  std::error_code there;
+  if (!std::filesystem::create_directories(folder, ec) && ec && !std::filesystem::exists(folder, there))
+    throw Exception("Не удалось создать каталог \"" + folder.string() + "\": " + OsErrorText(ec.value()));
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) throw Exception("Не удалось открыть файл блокировки \"" + path.string() + "\": " + OsErrorText(errno));
   struct flock fl = WholeFile(F_WRLCK);

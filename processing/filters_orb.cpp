@@ -55,19 +55,22 @@ static_assert(sizeof(TComplex) == sizeof(fftw_complex), "a transform bin is FFTW
 // that length (executing a plan on new arrays is safe from any thread; making
 // one is not, hence the lock). Plans are estimated, not measured: measuring
 // takes a second or more per length for a gain of a tenth, and an estimated
-// plan gives the same bits on every run.
+// plan gives the same bits on every run. The plans live as long as the
+// process: the list is never destroyed, so a transform still running on
+// another thread at the program's end never meets a destroyed plan, and every
+// plan stays reachable (no plan is leaked).
 fftw_plan RealPlan(std::uint32_t n) {
   static std::mutex mutex;
-  static std::map<std::uint32_t, fftw_plan> plans;
+  static auto* const plans = new std::map<std::uint32_t, fftw_plan>;
   std::lock_guard<std::mutex> lock(mutex);
-  auto it = plans.find(n);
-  if (it != plans.end()) return it->second;
+  auto it = plans->find(n);
+  if (it != plans->end()) return it->second;
   std::vector<double, TFftwAllocator<double>> in(n);
   std::vector<TComplex, TFftwAllocator<TComplex>> out(n / 2 + 1);
   fftw_plan plan =
       fftw_plan_dft_r2c_1d(static_cast<int>(n), in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
   if (!plan) throw ERangeError("no transform of length " + std::to_string(n));
-  plans.emplace(n, plan);
+  plans->emplace(n, plan);
   return plan;
 }
 

@@ -60,7 +60,7 @@ std::string ProtocolFileName(const TInfoDB& Trip, const TProtocolContext& Contex
 
 TProtocolBuilder::TProtocolBuilder(const TInfoDB& Trip, const TOptionsNodes& Options,
                                    const TProtocolSettings& Settings, const TProtocolContext& Context)
-    : trip_(Trip), options_(Options), s_(Settings), context_(Context), tables_(Trip, Options, Settings) {}
+    : trip_(Trip), options_(Options), s_(Settings), context_(Context), tables_(Trip, Options, s_) {}
 
 std::string TProtocolBuilder::Value(const char* Name) const {
   const TOptionsNode* n = options_.FindNode(Name);

@@ -52,8 +52,15 @@ std::string ProtocolFileName(const analysis::TInfoDB& Trip, const TProtocolConte
 
 class TProtocolBuilder {
  public:
+  // The trip and the options are referred to while the protocol is built
+  // (never a temporary: the overloads below refuse one); the settings and the
+  // context are kept as copies.
   TProtocolBuilder(const analysis::TInfoDB& Trip, const TOptionsNodes& Options, const TProtocolSettings& Settings,
                    const TProtocolContext& Context);
+  TProtocolBuilder(analysis::TInfoDB&&, const TOptionsNodes&, const TProtocolSettings&,
+                   const TProtocolContext&) = delete;
+  TProtocolBuilder(const analysis::TInfoDB&, TOptionsNodes&&, const TProtocolSettings&,
+                   const TProtocolContext&) = delete;
 
   TProtocolPictures Pictures;
   TProgressOperationProc OnStep;
@@ -78,7 +85,7 @@ class TProtocolBuilder {
 
   const analysis::TInfoDB& trip_;
   const TOptionsNodes& options_;
-  const TProtocolSettings& s_;
+  const TProtocolSettings s_;
   TProtocolContext context_;
   TProtocolTables tables_;
   // The district and block section being written.

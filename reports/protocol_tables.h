@@ -63,8 +63,13 @@ std::string SAUTDecodText(const std::string& Decod);
 
 class TProtocolTables {
  public:
+  // The trip and the options are referred to while the tables are written
+  // (never a temporary: the overloads below refuse one); the settings are
+  // kept as a copy.
   TProtocolTables(const analysis::TInfoDB& Trip, const TOptionsNodes& Options, const TProtocolSettings& Settings)
       : trip_(Trip), options_(Options), s_(Settings) {}
+  TProtocolTables(analysis::TInfoDB&&, const TOptionsNodes&, const TProtocolSettings&) = delete;
+  TProtocolTables(const analysis::TInfoDB&, TOptionsNodes&&, const TProtocolSettings&) = delete;
 
   // The ALSN table of the NumObj elements First..Last (with the ALS-EN
   // columns when ALS-EN is selected).
@@ -92,7 +97,7 @@ class TProtocolTables {
 
   const analysis::TInfoDB& trip_;
   const TOptionsNodes& options_;
-  const TProtocolSettings& s_;
+  const TProtocolSettings s_;
 };
 
 }  // namespace orb

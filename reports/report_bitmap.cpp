@@ -89,7 +89,8 @@ TBitmapFormat BitmapFormatOfFile(const std::string& fileName) {
 
 namespace {
 
-void PutLE(std::string& s, std::uint32_t v, int bytes) {
+// Up to 8 bytes (a shift of a 32-bit value by 32 or more is undefined).
+void PutLE(std::string& s, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 

@@ -391,11 +391,13 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
 
   auto viewCursor = (*makeCursorRef)("ViewCursor", d->Body, text);
   auto window = object("Window");
-  window->Methods["setVisible"] = [window](const TArgs& a) {
+  // The window's own methods refer to it without owning it (owning, they
+  // would keep it for ever).
+  window->Methods["setVisible"] = [window = window.get()](const TArgs& a) {
     window->Properties["#visible"] = Arg(a, 0);
     return TValue();
   };
-  window->Methods["getPosSize"] = [window](const TArgs&) {
+  window->Methods["getPosSize"] = [window = window.get()](const TArgs&) {
     bool visible = window->Properties.count("#visible") && window->Properties["#visible"].AsBool();
     return TValue::Struct("com.sun.star.awt.Rectangle",
                           {{"X", 0}, {"Y", 0}, {"Width", visible ? 800 : 0}, {"Height", visible ? 600 : 0}});

@@ -242,8 +242,12 @@ TEST(GEODetector, KeepsTheLastBlocksPosition) {
   t_syn2host syn{};
   t_geoparams geo{55.5f, 37.25f, 10.0f, 150.0f, 46000.5, 3};
   det.PutData(*dsp, syn, geo);
-  EXPECT_EQ(det.GeoParams().Latitude, 55.5f);
-  EXPECT_EQ(det.GeoParams().DateTime, 46000.5);
+  // The record is packed: its fields are compared as copies, never bound to
+  // a reference (a double there need not be aligned for one).
+  const float latitude = det.GeoParams().Latitude;
+  const double dateTime = det.GeoParams().DateTime;
+  EXPECT_EQ(latitude, 55.5f);
+  EXPECT_EQ(dateTime, 46000.5);
 }
 
 TEST(BiquadFilter, IdentityPiecesAndInPlace) {

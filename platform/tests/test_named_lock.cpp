@@ -69,8 +69,9 @@ TEST(NamedLock, AFolderOfItsOwnAndAClearErrorWhereNoneCanBeMade) {
     nowhere.TryTake();
     ADD_FAILURE() << "a lock file under a file";
   } catch (const Exception& e) {
-    const std::string expected = "Не удалось открыть файл блокировки \"" + (dir / "file" / "run" / "ORBViewerDMMutex.lock").string() + "\": ";
-    EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    // The folder that could not be made, with its cause.
+    EXPECT_EQ(std::string(e.what()),
+              "Не удалось создать каталог \"" + (dir / "file" / "run").string() + "\": часть пути не является каталогом");
   }
 }
 

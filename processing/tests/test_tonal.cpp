@@ -87,7 +87,7 @@ class TonalRig {
     car.wagon.PutData(*run.dsp, run.syn, run.geo);
     det->PutData(*run.dsp, run.syn, run.geo);
     TTRC& trc = det->GetTRC(f);
-    for (int i = 0; i < trc.CadrCount(); ++i) entrySamples.push_back(trc.GetCadrTRC(i).Sample);
+    for (int i = 0; i < trc.CadrCount(); ++i) entrySamples.push_back(std::int64_t{trc.GetCadrTRC(i).Sample});
     TLinkTRC l{};
     if (trc.Detected(l)) detections.push_back(l);
   }
@@ -100,13 +100,15 @@ TEST(TonalDetector, SixModulatedEntriesMakeOneCircuit) {
   const TLinkTRC& d = rig.detections[0];
   EXPECT_TRUE(d.Detected);
   EXPECT_FALSE(d.KTSM);
-  EXPECT_EQ(d.Params.Freq, 420u);
+  // The records are packed: a field is compared as a copy, never bound to a
+  // reference (EXPECT_EQ takes its sides by reference).
+  EXPECT_EQ(std::uint32_t{d.Params.Freq}, 420u);
   EXPECT_FLOAT_EQ(d.Params.Freq_Real, 420.3f);
   EXPECT_EQ(d.Params.Modulation, 8);
   EXPECT_FLOAT_EQ(d.Params.Freq_Mod_Real, 8.05f);
   EXPECT_NEAR(d.Params.Curr, 1.7, 0.002);  // the last tone entry, calibrated
   // Placed at the first toneless entry, at the receiver coils.
-  EXPECT_EQ(d.Sample, rig.entrySamples[6]);
+  EXPECT_EQ(std::int64_t{d.Sample}, rig.entrySamples[6]);
   EXPECT_FLOAT_EQ(d.Ordinate, static_cast<float>(100.0 + d.Distance));
 
   TNotice n;
@@ -235,7 +237,7 @@ TEST(TonalDetector, AlternatingCarriers) {
       rig.Block(f, {t});
       for (int c = 0; c < kTonalCarriers; ++c) {
         TLinkTRC l{};
-        if (rig.det->GetTRC(static_cast<TTonalFreq>(c)).Detected(l)) found.emplace_back(static_cast<TTonalFreq>(c), l.Sample);
+        if (rig.det->GetTRC(static_cast<TTonalFreq>(c)).Detected(l)) found.emplace_back(static_cast<TTonalFreq>(c), std::int64_t{l.Sample});
       }
     }
     rig.Block(f, {Q});  // the carrier falls silent

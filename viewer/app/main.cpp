@@ -70,12 +70,15 @@ int main(int argc, char** argv) {
   if (orb::ReportQtLocaleIfAsked()) return 0;
   orb::TSingleInstance instance("orbview");
   if (!instance.Start()) {
+    // A signal closes the box of a start that is not made (caught from the
+    // start on, it would wait for a loop that never runs).
+    orb::TTermSignal ending([] {});
     // A start that cannot be made ends with 2, as every program's does.
     if (!instance.Failure().empty()) {
       // The box bears the program's title, not the program file's name.
       QApplication::setApplicationDisplayName(orb::kViewerTitle);
       orb::ReportStartFailure(instance.Failure());
-      return 2;
+      return ending.Received() ? 0 : 2;
     }
     // An empty title stands for the program's title (not the program file's
     // name, which the application still has at this point).

@@ -279,8 +279,8 @@ void TViewDataFrm::TripLoaded() {
     fNavLine->OnPositionChanged = [this] { PositionChanged(); };
     fNav.SetNavLine(fNavLine.get());
   }
+  fMarkers.SetMarkers(fTrip.Markers);
   fMarkers.SetSoundSettings(MarkerSoundSettingsOf(fSettings));
-  fMarkers.SetMarkers(fTrip.Markers.get());
   fSignals.reset();
   if (loader && loader->Stream()) fSignals = std::make_unique<TStreamTripSignals>(fTrip, *loader->Stream());
   fSignalPages->SetSignals(fSignals.get(), loader ? loader->DataCount() : fTrip.Count);

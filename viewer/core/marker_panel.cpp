@@ -66,9 +66,9 @@ TMarkerPanel::TMarkerPanel(IUserPrompts& Prompts, std::shared_ptr<ISoundBackend>
   FillMarkersGrid();
 }
 
-void TMarkerPanel::SetMarkers(TORBMarkers* Markers) {
+void TMarkerPanel::SetMarkers(std::shared_ptr<TORBMarkers> Markers) {
   if (fSoundDown) ReleaseSound();
-  fMarkers = Markers;
+  fMarkers = std::move(Markers);
   fSavedMarkerIndex = 0;
   SetSoundSettings(fSound);
   FillMarkersGrid();
@@ -154,7 +154,7 @@ bool TMarkerPanel::AddMarker(std::optional<TDateTime> PointTime, const std::stri
 bool TMarkerPanel::DeleteFromSelected(const char* Title, const char* Question, void (TORBMarkers::*Delete)(int)) {
   const int index = SelectedIndex();
   if (index < 0 || !fPrompts.AskOkCancel(Title, Question)) return false;
-  (fMarkers->*Delete)(index);
+  ((*fMarkers).*Delete)(index);
   FillMarkersGrid();
   return true;
 }

@@ -66,10 +66,12 @@ class TMarkerPanel {
 
   // The markers of the loaded trip (null: none). Refills the list. The sound
   // settings are handed to them, and Window gets the end of a played clip.
-  void SetMarkers(TORBMarkers* Markers);
+  // The panel shares them: they live until the panel is given others, also
+  // when the trip that held them is replaced or freed first.
+  void SetMarkers(std::shared_ptr<TORBMarkers> Markers);
   void SetSoundSettings(const TMarkerSoundSettings& Settings);
   TSoundWindow Window;
-  TORBMarkers* Markers() const { return fMarkers; }
+  TORBMarkers* Markers() const { return fMarkers.get(); }
 
   // The list: 3 columns "№", " Звук", "          Метка", at least 2 rows; one
   // row per marker after the header. Each marker writes "Маркеры: hh:nn:ss"
@@ -134,7 +136,7 @@ class TMarkerPanel {
 
   IUserPrompts& fPrompts;
   std::shared_ptr<ISoundBackend> fBackend;
-  TORBMarkers* fMarkers = nullptr;
+  std::shared_ptr<TORBMarkers> fMarkers;
   TGridModel fGrid{3, 2};
   int fSavedMarkerIndex = 0;
   bool fSoundDown = false;

@@ -1,8 +1,11 @@
 // Single-instance start, and the window-geometry store.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -11,9 +14,11 @@
 #include <QScreen>
 #include <QWidget>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/ini_file.h"
+#include "platform/named_lock.h"
 #include "testing/temp_dir.h"
 #include "widgets/tests/message_boxes.h"
 #include "widgets/single_instance.h"
@@ -105,6 +110,79 @@ TEST(SingleInstance, ALockThatCannotBeMadeIsAClearErrorNotACrash) {
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
   EXPECT_EQ(boxes.Boxes[0].Text.toStdString(), instance.Failure());
+}
+
+// What a start on a read-only install root says, in a child process whose
+// folder permissions hold (a superuser's are dropped there): "" when the lock
+// is taken, else the failure.
+std::string StartWithFolderPermissionsHeld() {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    if (::syscall(SYS_capget, &head, caps) != 0) ::_exit(3);
+    caps[0].effective = caps[1].effective = 0;
+    if (::syscall(SYS_capset, &head, caps) != 0) ::_exit(3);
+    std::string said;
+    try {
+      TNamedLock lock("orbview");
+      if (!lock.TryTake()) said = "held";
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    if (::write(out[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child status " + std::to_string(status);
+  return said;
+}
+
+// Every place the start's lock needs on a read-only install root (read-only
+// media, a root the user may not write): the failure names the folder that
+// could not be made or the file that could not be opened, with the real
+// cause; never "no such file" for a lock file in a folder that was never made.
+TEST(SingleInstance, AReadOnlyInstallRootNamesWhatCannotBeWritten) {
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  struct Case {
+    const char* what;
+    const char* root;       // ORB_ROOT below the temporary folder
+    const char* readOnly;   // the folder made read-only
+    const char* makeFirst;  // a folder made before (empty: none)
+    const char* said;       // the path the failure names (empty: the start succeeds)
+  } cases[] = {
+      {"the root read-only, its run folder absent", "orb", "orb", "", "orb/run"},
+      {"the root absent in a read-only folder", "media/orb", "media", "media", "media/orb/run"},
+      {"the run folder read-only, no lock file in it", "orb", "orb/run", "orb/run", "orb/run/orbview.lock"},
+      {"the root read-only, its run folder writable", "orb", "orb", "orb/run", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir("orb-ro-root");
+    testing::ScopedEnv env("ORB_ROOT", dir.Str(c.root));
+    fs::create_directories(dir / c.readOnly);
+    if (*c.makeFirst) fs::create_directories(dir / c.makeFirst);
+    fs::permissions(dir / c.readOnly, readOnly, fs::perm_options::replace);
+    const std::string said = StartWithFolderPermissionsHeld();
+    fs::permissions(dir / c.readOnly, fs::perms::owner_all, fs::perm_options::add);
+    if (!*c.said) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_NE(said.find("\"" + (dir / c.said).string() + "\": нет прав доступа"), std::string::npos) << said;
+    EXPECT_EQ(said.find("нет такого файла"), std::string::npos) << said;
+  }
 }
 
 TEST(WindowGeometry, RoundTripAndOffScreenPlaces) {

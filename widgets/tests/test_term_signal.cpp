@@ -295,6 +295,8 @@ TEST(TermSignal, EveryProgramEndsPromptlyOnEachSignalInEachPhase) {
       // make one; the terminal, whose data folder is missing, asks for one.
       {"orbatlas", ORBATLAS_PATH, {}, TPhase::ModalBox, false},
       {"orbrecorder", ORBRECORDER_PATH, {"--host", "127.0.0.1:%1"}, TPhase::ModalBox, false},
+      // An install root whose lock cannot be made: the start's failure box.
+      {"orbview", ORBVIEW_PATH, {}, TPhase::ModalBox, false},
   };
   for (const TCase& c : cases) {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -318,6 +320,7 @@ TEST(TermSignal, EveryProgramEndsPromptlyOnEachSignalInEachPhase) {
         programRoot = out / "root";
         fs::create_directories(programRoot);
         testing::WriteFileBytes(programRoot / "orbrecorder.ini", "[Modes]\r\nPathDataFiles=/nonexistent/orb\r\n");
+        if (std::string(c.Path) == ORBVIEW_PATH) testing::WriteFileBytes(programRoot / "run", "not a folder");
       }
       QProcess program;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

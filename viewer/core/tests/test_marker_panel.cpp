@@ -22,12 +22,12 @@ class ViewerMarkerPanel : public ::testing::Test {
   std::shared_ptr<TNullSoundBackend> backend = std::make_shared<TNullSoundBackend>();
   ScriptedPrompts prompts;
   std::vector<std::string> log;
-  std::unique_ptr<TORBMarkers> markers;
+  std::shared_ptr<TORBMarkers> markers;
   TMarkerPanel panel{prompts, backend};
 
   void SetUp() override {
     std::filesystem::create_directories(dir / "trip");
-    markers = std::make_unique<TORBMarkers>(dir.Str("trip"), TSoundWindow{}, backend);
+    markers = std::make_shared<TORBMarkers>(dir.Str("trip"), TSoundWindow{}, backend);
     panel.Log = [this](const std::string& s) { log.push_back(s); };
   }
   void WithDevices() {
@@ -37,7 +37,7 @@ class ViewerMarkerPanel : public ::testing::Test {
 };
 
 TEST_F(ViewerMarkerPanel, EmptyListHasTwoRowsAndNothingToAct) {
-  panel.SetMarkers(markers.get());
+  panel.SetMarkers(markers);
   EXPECT_EQ(panel.Grid().RowCount(), 2);
   EXPECT_EQ(panel.Grid().Text(2, 0), "          Метка");
   EXPECT_EQ(panel.Grid().Text(0, 1), "");
@@ -47,7 +47,7 @@ TEST_F(ViewerMarkerPanel, EmptyListHasTwoRowsAndNothingToAct) {
 }
 
 TEST_F(ViewerMarkerPanel, AddedMarkerIsSavedSelectedAndLogged) {
-  panel.SetMarkers(markers.get());
+  panel.SetMarkers(markers);
   for (int s : {10, 30, 50}) panel.AddMarker(s * kSec, "km " + std::to_string(s));
   EXPECT_EQ(panel.Grid().RowCount(), 4);
   EXPECT_EQ(panel.Grid().Row, 3);
@@ -70,7 +70,7 @@ TEST_F(ViewerMarkerPanel, AddedMarkerIsSavedSelectedAndLogged) {
 }
 
 TEST_F(ViewerMarkerPanel, DeletionsAskFirst) {
-  panel.SetMarkers(markers.get());
+  panel.SetMarkers(markers);
   panel.AddMarker(10 * kSec, "a");
   prompts.QueueAnswer(TPromptResult::Cancel);
   EXPECT_FALSE(panel.DeleteMarker());
@@ -83,7 +83,7 @@ TEST_F(ViewerMarkerPanel, DeletionsAskFirst) {
 }
 
 TEST_F(ViewerMarkerPanel, ClipIsRecordedPlayedAndDeleted) {
-  panel.SetMarkers(markers.get());
+  panel.SetMarkers(markers);
   panel.AddMarker(10 * kSec, "a");
   ASSERT_EQ(panel.CheckMarkersControls().SoundTag, 1);
   std::string status;
@@ -127,7 +127,7 @@ TEST_F(ViewerMarkerPanel, ClipIsRecordedPlayedAndDeleted) {
 }
 
 TEST_F(ViewerMarkerPanel, SelectingARowGivesTheMarkerTime) {
-  panel.SetMarkers(markers.get());
+  panel.SetMarkers(markers);
   panel.AddMarker(10 * kSec, "a");
   panel.AddMarker(20 * kSec, "b");
   auto t = panel.SelectRow(1);

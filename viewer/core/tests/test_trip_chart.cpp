@@ -24,7 +24,8 @@ TEST(ViewerTripChart, TRCMergeKeepsTheLargestCurrentPerDistance) {
   for (const TLinkTRC& r : {Rec(0.5f, 0.05f), Rec(2.9f, 0.1f)}) lists.Append(2, r);
   auto out = TTripChart::TRCMerge(lists);
   std::vector<std::pair<float, float>> got;
-  for (const auto& r : out) got.emplace_back(r.Distance, r.Params.Curr);
+  // Copies: the records are packed, their fields not aligned for a reference.
+  for (const auto& r : out) got.emplace_back(float{r.Distance}, float{r.Params.Curr});
   // 1.0: the larger of two carriers; 0.5 (another list, smaller, below the
   // reference) is consumed; at 2.5 the record of list 0 at 2.0 has the larger
   // magnitude, is chosen, and as a negative current gives no point; 2.9 below
