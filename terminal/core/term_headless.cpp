@@ -27,6 +27,9 @@ namespace orb {
 
 namespace {
 
+// The longest wait for the block's start over its remote control.
+constexpr std::int64_t kHeadlessBlockStartMs = 15000;
+
 // SIGTERM, SIGINT and SIGHUP end the headless terminal as its operator's
 // stop does: the waits below look at the signal, a running capture is
 // stopped (session, journal, results written) and the engine closed; the
@@ -333,15 +336,19 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   auto elapsedMs = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   };
+  // --seconds bounds the recording; the block's start and the link have
+  // bounds of their own, each from its own beginning.
   const auto limitMs = static_cast<std::int64_t>(o.Seconds * 1000);
   if (o.UdpPort > 0) {
-    // The block first: its initialisation, set-up and program start.
+    // The block first: its initialisation, set-up and program start (the wait
+    // for a leading terminal alone takes seconds), however short the recording.
     engine.SetBlockCommandsOnWorker(true);
     engine.InitBlock(o.Host, static_cast<std::uint16_t>(o.UdpPort));
+    const std::int64_t blockFrom = elapsedMs();
     dispatcher.WaitPumping([&] {
       engine.Tick(elapsedMs());
       const TBlockController* b = engine.BlockController();
-      return (b->Initialised() && !b->CountingDown()) || elapsedMs() > std::min<std::int64_t>(limitMs, 15000) ||
+      return (b->Initialised() && !b->CountingDown()) || elapsedMs() - blockFrom > kHeadlessBlockStartMs ||
              TEndSignals::Received();
     });
     if (TEndSignals::Received()) return endedBySignal();
@@ -353,9 +360,10 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   engine.StartDevices(o.ButtonBox, o.ServSysPort);
   engine.ConnectHost(o.Host, o.Port);
   // The link first; the capture starts on a working link.
+  const std::int64_t linkFrom = elapsedMs();
   dispatcher.WaitPumping([&] {
     engine.Tick(elapsedMs());
-    return engine.LinkState() == stWork || elapsedMs() > std::min<std::int64_t>(limitMs, 15000) ||
+    return engine.LinkState() == stWork || elapsedMs() - linkFrom > std::min<std::int64_t>(limitMs, 15000) ||
            TEndSignals::Received();
   });
   if (TEndSignals::Received()) return endedBySignal();
@@ -369,10 +377,11 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     Err << "orbrecorder: не удалось начать запись\n";
     return 2;
   }
+  const std::int64_t captureFrom = elapsedMs();
   dispatcher.WaitPumping([&] {
     engine.Tick(elapsedMs());
     flushJournal();
-    return !engine.Capturing() || engine.RecordedBlocks() >= o.Frames || elapsedMs() > limitMs ||
+    return !engine.Capturing() || engine.RecordedBlocks() >= o.Frames || elapsedMs() - captureFrom > limitMs ||
            TEndSignals::Received();
   });
   const std::string tripDir = engine.TripDir();

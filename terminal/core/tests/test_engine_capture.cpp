@@ -397,6 +397,24 @@ TEST(Headless, TheStopOrdinateAtTheRoutesEndIsTheJournals) {
   EXPECT_NEAR(summary, journal, 0.0005) << o.substr(at, 40) << " / " << o.substr(from, km - from);
 }
 
+// --seconds is the recording's length: the block's start over its remote
+// control (its set-up and the wait for a leading terminal take seconds) is
+// waited for on a bound of its own, so a recording shorter than that start is
+// still made (it was refused as a block that does not answer).
+TEST(Headless, ARecordingShorterThanTheBlocksStartIsMade) {
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 7));
+  sim.Start();
+  testing::TempDir root("orb-headless-short");
+  std::ostringstream out, err;
+  const int rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
+                              "--udp-port", std::to_string(sim.UdpPort()), "--route",
+                              DemoFilesDir() + "/demo-line.orbrt", "--frames", "100000", "--seconds", "2"},
+                             out, err);
+  ASSERT_EQ(rc, 0) << err.str() << out.str();
+  EXPECT_NE(out.str().find("стартовал"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(kHeadlessTripDirLine), std::string::npos) << out.str();
+}
+
 // A measuring computer that takes the connection and sends nothing: the run
 // says within the data time-out that no data come.
 TEST(Headless, ASilentMeasuringComputerIsReportedWithinTheDataTimeOut) {
